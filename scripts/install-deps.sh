@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks to build, test and benchmark Skyvista.
+# Idempotent: quiet and quick when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev          # the window (Qt 6 Widgets, Qt Test)
+  libasio-dev                     # sockets of the HTTP service (header-only)
+  libgtest-dev libgmock-dev       # unit and integration tests
+  libbenchmark-dev                # bench/ micro-benchmarks
+  libexpat1-dev                   # tests parse every KML document with a real XML parser
+  clang libclang-rt-14-dev        # fuzzers and sanitizer builds
+  wrk nginx-light procps          # bench/ HTTP comparison and load tests
+  curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# nginx must not keep running as a system service: bench/ starts its own on a spare port.
+if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now nginx >/dev/null 2>&1 || true; fi
+pkill -x nginx 2>/dev/null || true
