@@ -10,13 +10,17 @@
 #include <vector>
 
 // The whole-number rule of the settings file and the window's number boxes:
-// leading blanks, then an optional sign and decimal digits, or hex digits after
-// "0x", "0X" or "$"; nothing after the digits; must fit in 32 bits.
+// leading blanks (spaces), then an optional sign and decimal digits, or hex
+// digits after "0x", "0X" or "$"; nothing after the digits; must fit in 32 bits.
+// Decimal must lie in [-2^31, 2^31-1]; hex is the 32-bit pattern, up to
+// 0xFFFFFFFF (which reads as -1). Anything else gives nullopt.
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
 class TIniFile {
  public:
-  // Reads the file once; a missing file gives an empty document. Throws
+  // Reads the file once; a missing file gives an empty document. A line ends
+  // at LF, one CR before it dropped. Of duplicate sections the first is read
+  // and written; all are kept on flush. Throws
   // std::runtime_error when the file exists but cannot be read.
   explicit TIniFile(std::string fileName);
 
@@ -32,7 +36,10 @@ class TIniFile {
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
   // Rewrites the whole file from memory, sections in document order, CR LF.
-  // Throws std::runtime_error when the file cannot be written.
+  // The text goes to a new file in the same directory that is then renamed
+  // over the old one, so a failure halfway keeps the old file. Throws
+  // std::runtime_error when the file cannot be written (a read-only file
+  // included; it is left as it is).
   void UpdateFile() const;
 
   // The text UpdateFile writes.
@@ -46,6 +53,7 @@ class TIniFile {
     std::vector<std::string> lines;  // "key=value" and any other kept line
   };
   const Section* FindSection(std::string_view name) const;
+  Section* FindSection(std::string_view name);
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
   std::string fileName_;
