@@ -1,6 +1,7 @@
 #pragma once
 // The handler of every request that reaches the HTTP server.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,5 +41,5 @@ class TRequestHandler {
   std::string helpUrl_;
   mutable std::mutex controlsLock_;
   TControlValues controls_;
-  int32_t requestCount_ = 0;  // under RequestLock
+  std::atomic<int32_t> requestCount_{0};  // written under RequestLock, read anywhere
 };

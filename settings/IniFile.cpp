@@ -196,6 +196,12 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  // A key holds one line: a line break in the value would make the rest of it
+  // a line of its own (another key, even a section) at the next load.
+  if (const size_t lf = value.find('\n'); lf != std::string_view::npos) {
+    value = value.substr(0, lf);
+    if (value.ends_with('\r')) value.remove_suffix(1);
+  }
   std::string line = std::string(key) + "=" + std::string(value);
   Section* s = FindSection(section);
   if (!s) {

@@ -129,6 +129,21 @@ TEST(IniFileWrite, ReplacesInPlaceAppendsToSectionAndAddsSectionsAtTheEnd) {
             "[Last]\r\nMode=0\r\nAlt=-3\r\n\r\n");
 }
 
+TEST(IniFileWrite, ValueWithLineBreakKeepsItsFirstLineSoNoKeyOrSectionSlipsIn) {
+  TIniFile ini("unused");
+  ini.WriteString("Setup", "ServerIp", "1.2.3.4\r\n[Last]\r\nTilt=5");
+  ini.WriteString("Setup", "Debug", "log\nServerPort=1");
+  ini.WriteString("Setup", "HelpUrl", "cr\ralone");
+  TIniFile again("unused");
+  again.LoadText(ini.ToText());
+  EXPECT_EQ(again.ReadString("Setup", "ServerIp", ""), "1.2.3.4");
+  EXPECT_EQ(again.ReadString("Setup", "Debug", ""), "log");
+  EXPECT_EQ(again.ReadString("Setup", "HelpUrl", ""), "cr\ralone");
+  EXPECT_EQ(again.ReadInteger("Setup", "ServerPort", 7), 7);
+  EXPECT_EQ(again.ReadInteger("Last", "Tilt", 7), 7);
+  EXPECT_EQ(again.ToText(), ini.ToText());
+}
+
 TEST(IniFileWrite, EmptyDocumentWritesNothing) {
   TIniFile ini("unused");
   EXPECT_EQ(ini.ToText(), "");
