@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # HTTP throughput of Skyvista's server against nginx serving the same bytes.
 # wrk over loopback with "Connection: close" (one request per connection, as
-# Google Earth's network links do), at 10 and 50 connections.
+# Google Earth's network links do), at 10 and 50 connections, on the index
+# page "/" and the follow document "/fa.kml" (built by ServeKml from the demo
+# flight at every request; nginx serves one captured copy as a static file).
 # Prints requests/s and p99 latency of both and their ratio, then the time
 # Stop takes with 1000 idle connections open.
 #
@@ -59,23 +61,30 @@ wait_until_serving() {  # url
 sky_port=$(spare_port)
 "$build/bench/http/bench_http_server" "$sky_port" >"$work/server.log" 2>&1 &
 server_pid=$!
-wait_until_serving "http://127.0.0.1:$sky_port/index.html"
+wait_until_serving "http://127.0.0.1:$sky_port/"
 
-# nginx, serving the exact body Skyvista sends
+# nginx, serving the exact bodies Skyvista sends
 mkdir -p "$work/html" "$work/tmp"
-curl -sf -o "$work/html/index.html" "http://127.0.0.1:$sky_port/index.html"
+curl -sf -o "$work/html/index.html" "http://127.0.0.1:$sky_port/"
+curl -sf -o "$work/html/fa.kml" "http://127.0.0.1:$sky_port/fa.kml"
+grep -q '<LookAt>' "$work/html/fa.kml" || { echo "no follow document from Skyvista" >&2; exit 1; }
 ngx_port=$(spare_port)
 sed -e "s|@PREFIX@|$work|g" -e "s|@PORT@|$ngx_port|g" -e "s|@BACKLOG@|$nginx_backlog|g" \
   "$root/bench/http/nginx.conf.in" >"$work/nginx.conf"
 "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/error.log" &
 nginx_pid=$!
-wait_until_serving "http://127.0.0.1:$ngx_port/index.html"
-cmp -s "$work/html/index.html" <(curl -sf "http://127.0.0.1:$ngx_port/index.html") || {
-  echo "nginx does not serve the same bytes" >&2; exit 1; }
+wait_until_serving "http://127.0.0.1:$ngx_port/"
+for f in index.html fa.kml; do
+  cmp -s "$work/html/$f" <(curl -sf "http://127.0.0.1:$ngx_port/$f") || {
+    echo "nginx does not serve the same bytes as $f" >&2; exit 1; }
+done
+[ "$(curl -sf -o /dev/null -w '%{content_type}' "http://127.0.0.1:$ngx_port/fa.kml")" = \
+  "$(curl -sf -o /dev/null -w '%{content_type}' "http://127.0.0.1:$sky_port/fa.kml")" ] || {
+  echo "nginx sends another content type for fa.kml" >&2; exit 1; }
 
 # wrk's output -> "requests/s p99-ms errors"
-run_wrk() {  # port connections
-  wrk -H 'Connection: close' --latency -t2 -c"$2" -d"$duration" "http://127.0.0.1:$1/index.html" |
+run_wrk() {  # port connections path
+  wrk -H 'Connection: close' --latency -t2 -c"$2" -d"$duration" "http://127.0.0.1:$1$3" |
     awk '
       function ms(v) {
         if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0;
@@ -93,21 +102,23 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 # Rounds alternate between the two servers so that a burst of other load on
 # the machine hits both alike; the medians are compared.
 echo "wrk -t2 -d$duration, $rounds rounds each, medians"
-printf '%-6s %12s %12s %12s %12s %8s\n' conns sky_req/s sky_p99ms nginx_req/s nginx_p99ms ratio
-for c in ${CONNECTIONS:-10 50}; do
-  : >"$work/sky.$c"; : >"$work/ngx.$c"
-  for _ in $(seq "$rounds"); do
-    run_wrk "$sky_port" "$c" >>"$work/sky.$c"
-    run_wrk "$ngx_port" "$c" >>"$work/ngx.$c"
+printf '%-8s %-6s %12s %12s %12s %12s %8s\n' path conns sky_req/s sky_p99ms nginx_req/s nginx_p99ms ratio
+for path in / /fa.kml; do
+  for c in ${CONNECTIONS:-10 50}; do
+    : >"$work/sky.$c"; : >"$work/ngx.$c"
+    for _ in $(seq "$rounds"); do
+      run_wrk "$sky_port" "$c" "$path" >>"$work/sky.$c"
+      run_wrk "$ngx_port" "$c" "$path" >>"$work/ngx.$c"
+    done
+    s_rps=$(cut -d' ' -f1 "$work/sky.$c" | median); s_p99=$(cut -d' ' -f2 "$work/sky.$c" | median)
+    n_rps=$(cut -d' ' -f1 "$work/ngx.$c" | median); n_p99=$(cut -d' ' -f2 "$work/ngx.$c" | median)
+    ratio=$(awk -v a="$s_rps" -v b="$n_rps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    printf '%-8s %-6s %12s %12s %12s %12s %8s\n' "$path" "$c" "$s_rps" "$s_p99" "$n_rps" "$n_p99" "$ratio"
+    s_err=$(cut -d' ' -f3- "$work/sky.$c" | grep -v '^-$' | tr '\n' ' ' || true)
+    n_err=$(cut -d' ' -f3- "$work/ngx.$c" | grep -v '^-$' | tr '\n' ' ' || true)
+    [ -z "$s_err" ] || echo "  skyvista errors: $s_err"
+    [ -z "$n_err" ] || echo "  nginx errors: $n_err"
   done
-  s_rps=$(cut -d' ' -f1 "$work/sky.$c" | median); s_p99=$(cut -d' ' -f2 "$work/sky.$c" | median)
-  n_rps=$(cut -d' ' -f1 "$work/ngx.$c" | median); n_p99=$(cut -d' ' -f2 "$work/ngx.$c" | median)
-  ratio=$(awk -v a="$s_rps" -v b="$n_rps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  printf '%-6s %12s %12s %12s %12s %8s\n' "$c" "$s_rps" "$s_p99" "$n_rps" "$n_p99" "$ratio"
-  s_err=$(cut -d' ' -f3- "$work/sky.$c" | grep -v '^-$' | tr '\n' ' ' || true)
-  n_err=$(cut -d' ' -f3- "$work/ngx.$c" | grep -v '^-$' | tr '\n' ' ' || true)
-  [ -z "$s_err" ] || echo "  skyvista errors: $s_err"
-  [ -z "$n_err" ] || echo "  nginx errors: $n_err"
 done
 echo "(nginx backlog $nginx_backlog, Skyvista backlog 15; target ratio >= 0.80)"
 

@@ -1,14 +1,18 @@
-// Serves the index page (and a fixed KML body for ".kml"/".kmz" paths) on
-// 127.0.0.1:PORT until SIGTERM or SIGINT, for bench-http.sh.
-// Usage: bench_http_server PORT
+// Serves what the program serves (the index page and the four documents,
+// built by ServeKml from the demo flight) on 127.0.0.1:PORT until SIGTERM or
+// SIGINT, for bench-http.sh. Usage: bench_http_server PORT
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "http/HttpServer.h"
+#include "kml/KmlDocuments.h"
 #include "kml/RequestHandler.h"
+#include "settings/uGlobal.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,39 +28,46 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  TSettings settings;
-  TRequestHandler handler(
-      settings,
-      [](const std::string&, THttpResponse& response) {
-        response.ContentType = "application/vnd.google-earth.kml+xml";
-        response.ContentText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml/>\r\n";
-      },
-      nullptr, "https://skyvista.example/help");
-  TControlValues controls;
-  controls.IpText = "127.0.0.1";
-  controls.PortText = std::to_string(port);
-  handler.SetControls(controls);
-
-  THttpServer server([&handler](const THttpRequest& request, THttpResponse& response) {
-    handler.HttpServerCommandGet(request, response);
-  });
-  try {
-    server.Start("127.0.0.1", port);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+  // Skyvista.ini (absent: the demo flight) lives in a directory of its own.
+  std::string dir = (std::filesystem::temp_directory_path() / "skyvista-bench-http-XXXXXX").string();
+  if (!mkdtemp(dir.data())) {
+    std::perror("mkdtemp");
     return 1;
   }
-  std::printf("listening on 127.0.0.1:%u\n", server.LocalPort());
-  std::fflush(stdout);
+  int status = 0;
+  {
+    TGlobalOptions options;
+    options.IniDirectory = dir;
+    auto global = std::make_unique<TGlobal>(std::move(options));
+    TSettings settings;
+    TRequestHandler handler(
+        settings,
+        [&](const std::string& path, THttpResponse& response) {
+          ServeKml(*global, settings, path, response);
+        },
+        nullptr, global->HelpUrl);
+    TControlValues controls;
+    controls.IpText = "127.0.0.1";
+    controls.PortText = std::to_string(port);
+    handler.SetControls(controls);
 
-  int received = 0;
-  sigwait(&signals, &received);
-  try {
-    server.Stop();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    THttpServer server([&handler](const THttpRequest& request, THttpResponse& response) {
+      handler.HttpServerCommandGet(request, response);
+    });
+    try {
+      server.Start("127.0.0.1", port);
+      std::printf("listening on 127.0.0.1:%u\n", server.LocalPort());
+      std::fflush(stdout);
+      int received = 0;
+      sigwait(&signals, &received);
+      server.Stop();
+      std::printf("served %d requests\n", handler.RequestCount());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      status = 1;
+    }
   }
-  std::printf("served %d requests\n", handler.RequestCount());
-  return 0;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return status;
 }
