@@ -1,6 +1,7 @@
 #include "http/HttpServer.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,12 +42,13 @@ std::string socketErrorMessage(const std::error_code& ec) {
 struct THttpServer::Impl {
   using tcp = asio::ip::tcp;
 
-  // One connection thread. `socket` and `fd` are set while it serves a
-  // connection (busy) and cleared by the thread itself, under `mutex`, so
-  // Stop only ever shuts a descriptor that is still open.
+  // One connection thread. `fd` is set while it serves a connection (busy)
+  // and cleared by the thread itself, under `mutex`, so Stop only ever shuts
+  // a descriptor that is still open. Connections use plain blocking
+  // descriptors: registering each with Asio's reactor would cost two system
+  // calls per request for nothing.
   struct Worker {
     std::thread thread;
-    std::optional<tcp::socket> socket;
     int fd = -1;
     bool busy = false;
     bool finished = false;
@@ -58,8 +60,9 @@ struct THttpServer::Impl {
   void stop();
   void listen();
   void work(Worker* w);
-  void serve(tcp::socket& socket);
+  void serve(int fd);
   bool takeConnection(Worker* w, std::unique_lock<std::mutex>& lock);
+  void release(Worker* w);  // under mutex
   void reapFinished();  // under mutex
 
   THttpHandler handler;
@@ -74,6 +77,7 @@ struct THttpServer::Impl {
 
   mutable std::mutex mutex;
   std::condition_variable threadEnded;
+  std::condition_variable idleChanged;  // idleCount reached 0, or closing
   std::list<Worker> workers;
   std::size_t busyCount = 0;
   std::size_t idleCount = 0;  // connection threads waiting in accept
@@ -109,20 +113,28 @@ void THttpServer::Impl::start(const std::string& ip, int port) {
 
 void THttpServer::Impl::listen() {
   while (!closing) {
-    tcp::socket socket(io);
-    asio::error_code ec;
-    acceptor->accept(socket, ec);  // Stop's shutdown of the socket ends it
+    {
+      // Idle connection threads take new connections themselves; this thread
+      // accepts only when none waits, so a busy server does not start a
+      // thread per connection.
+      std::unique_lock lock(mutex);
+      idleChanged.wait(lock, [this] { return idleCount == 0 || closing; });
+    }
     if (closing) break;
-    if (ec) {
+    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);  // Stop's shutdown ends it
+    if (closing) {
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    if (fd < 0) {
       // Out of descriptors or an aborted handshake: keep listening.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
     std::lock_guard lock(mutex);
     reapFinished();
     Worker& w = workers.emplace_back();
-    w.fd = socket.native_handle();
-    w.socket.emplace(std::move(socket));
+    w.fd = fd;
     w.busy = true;
     ++busyCount;
     w.thread = std::thread(&Impl::work, this, &w);
@@ -144,25 +156,26 @@ void THttpServer::Impl::work(Worker* w) {
   std::unique_lock lock(mutex, std::defer_lock);
   do {
     try {
-      serve(*w->socket);
+      serve(w->fd);
     } catch (...) {
       // Whatever went wrong, this connection is over; the server goes on.
     }
     lock.lock();
-    asio::error_code ignored;
-    w->socket->close(ignored);
-    w->socket.reset();
-    w->fd = -1;
-    w->busy = false;
-    --busyCount;
-    threadEnded.notify_all();
+    release(w);
   } while (takeConnection(w, lock));
   w->finished = true;
   threadEnded.notify_all();
 }
 
+void THttpServer::Impl::release(Worker* w) {
+  ::close(w->fd);
+  w->fd = -1;
+  w->busy = false;
+  if (--busyCount == 0 || stopping) threadEnded.notify_all();
+}
+
 // Waits in accept for another connection; false when this thread is to end.
-// Called and returns with `lock` held.
+// Called with `lock` held; returns true with it released, false with it held.
 bool THttpServer::Impl::takeConnection(Worker* w, std::unique_lock<std::mutex>& lock) {
   for (;;) {
     if (stopping || closing || idleCount >= MaxIdleThreads) return false;
@@ -171,20 +184,12 @@ bool THttpServer::Impl::takeConnection(Worker* w, std::unique_lock<std::mutex>& 
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     const int error = errno;
     lock.lock();
-    --idleCount;
+    if (--idleCount == 0) idleChanged.notify_one();
     if (fd >= 0 && (stopping || closing)) {
       ::close(fd);  // accepted as Stop began: it would be missed by the shutdown
       return false;
     }
     if (fd >= 0) {
-      asio::error_code ec;
-      w->socket.emplace(io);
-      w->socket->assign(tcp::v4(), fd, ec);
-      if (ec) {
-        ::close(fd);
-        w->socket.reset();
-        continue;
-      }
       w->fd = fd;
       w->busy = true;
       ++busyCount;
@@ -199,19 +204,42 @@ bool THttpServer::Impl::takeConnection(Worker* w, std::unique_lock<std::mutex>& 
   }
 }
 
-void THttpServer::Impl::serve(tcp::socket& socket) {
+namespace {
+
+// Sends everything or gives up quietly: a peer that went away is not reported.
+void sendAll(int fd, const std::string& head, const std::string& body) {
+  iovec parts[2] = {{const_cast<char*>(head.data()), head.size()},
+                    {const_cast<char*>(body.data()), body.size()}};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = 2;
+  while (message.msg_iovlen > 0) {
+    ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    while (message.msg_iovlen > 0 && static_cast<std::size_t>(n) >= message.msg_iov->iov_len) {
+      n -= static_cast<ssize_t>(message.msg_iov->iov_len);
+      ++message.msg_iov;
+      --message.msg_iovlen;
+    }
+    if (message.msg_iovlen > 0) {
+      message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + n;
+      message.msg_iov->iov_len -= static_cast<std::size_t>(n);
+    }
+  }
+}
+
+}  // namespace
+
+void THttpServer::Impl::serve(int fd) {
   TRequestReader reader;
   std::array<char, 4096> buffer;
   TRequestReader::TResult result = TRequestReader::TResult::Incomplete;
   while (result == TRequestReader::TResult::Incomplete) {
-    asio::error_code ec;
-    const std::size_t n = socket.read_some(asio::buffer(buffer), ec);
-    if (ec == asio::error::eof)
-      result = reader.EndOfInput();
-    else if (ec)
-      return;  // the peer vanished or Stop shut the connection
-    else
-      result = reader.Feed(buffer.data(), n);
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;  // the peer vanished or Stop shut the connection
+    result = n == 0 ? reader.EndOfInput() : reader.Feed(buffer.data(), static_cast<std::size_t>(n));
   }
   if (result == TRequestReader::TResult::Bad) return;
 
@@ -221,15 +249,16 @@ void THttpServer::Impl::serve(tcp::socket& socket) {
   } catch (const std::exception& e) {
     SetInternalError(response, e.what());
   }
-  const std::string head = ResponseHead(response, serverSoftware);
-  const std::array<asio::const_buffer, 2> wire{asio::buffer(head), asio::buffer(response.ContentText)};
-  asio::error_code ignored;
-  asio::write(socket, wire, ignored);
+  sendAll(fd, ResponseHead(response, serverSoftware), response.ContentText);
 }
 
 void THttpServer::Impl::stop() {
   if (listener.joinable()) {
-    closing = true;
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    idleChanged.notify_all();
     // Wakes every thread blocked in accept on it, the listening thread first.
     ::shutdown(listenFd, SHUT_RDWR);
     listener.join();
