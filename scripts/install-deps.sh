@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev        # fuzzers and sanitizer builds
   wrk nginx-light procps          # bench/ HTTP comparison and load tests
   curl locales                    # a decimal-comma locale for the number-format tests
+  python3 iproute2                # test and benchmark drivers (socket holders, ss)
 )
 
 ensure_locale() {
