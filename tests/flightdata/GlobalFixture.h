@@ -14,32 +14,8 @@
 #include <vector>
 
 #include "ScriptedClient.h"
+#include "tests/support/TempDir.h"
 #include "settings/uGlobal.h"
-
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skyvista-fd-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 using TClientFactory = std::function<std::unique_ptr<IFsuipcClient>()>;
 
@@ -75,7 +51,7 @@ class GlobalFixture : public ::testing::Test {
     return d;
   }
 
-  std::string Log() const { return ReadFileText(dir / "log.txt"); }
+  std::string Log() const { return ReadWhole(dir / "log.txt"); }
 
   TTempDir dir;
   uint32_t tick = 100000;

@@ -11,6 +11,7 @@
 #include "flightdata/FsuipcClient.h"
 #include "kml/KmlDocuments.h"
 #include "settings/uGlobal.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -59,20 +60,15 @@ class ServeKmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FsOpenFailed = false;
-    std::string pattern = (std::filesystem::temp_directory_path() / "skyvista-kml-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
   }
   void TearDown() override {
     global_.reset();
     FsOpenFailed = false;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   TGlobal& MakeGlobal() {
     TGlobalOptions options;
-    options.IniDirectory = dir_;
+    options.IniDirectory = dir_.Path();
     options.TickCount = [this] { return tick_; };
     options.ClientFactory = [sim = sim_] { return std::make_unique<TImageClient>(sim); };
     global_ = std::make_unique<TGlobal>(std::move(options));
@@ -93,7 +89,7 @@ class ServeKmlTest : public ::testing::Test {
   uint32_t tick_ = 50000;
 
  private:
-  std::string dir_;
+  TTempDir dir_;
   std::unique_ptr<TGlobal> global_;
 };
 

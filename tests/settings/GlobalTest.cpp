@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -48,7 +48,7 @@ class GlobalTest : public ::testing::Test {
   std::string IniPath() const { return dir / "Skyvista.ini"; }
   std::string LogLine(const std::string& text) const { return "2024-03-04 15:09:26: " + text + "\r\n"; }
 
-  TempDir dir;
+  TTempDir dir;
 };
 
 TEST_F(GlobalTest, FirstRunWritesBothSectionsByteForByte) {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(IniFileWrite, EmptyDocumentWritesNothing) {
 
 class IniFileOnDisk : public ::testing::Test {
  protected:
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir / "Skyvista.ini";
 };
 

@@ -7,7 +7,7 @@
 
 #include <clocale>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(LogLine, RegionalShortDateAndLongTime) {
 }
 
 TEST(AppendLogLine, AppendsAndCreates) {
-  TempDir dir;
+  TTempDir dir;
   const std::string path = dir / "log.txt";
   EXPECT_TRUE(AppendLogLine(path, "a\r\n"));
   WriteWhole(path, "old\n");
@@ -50,7 +50,7 @@ TEST(AppendLogLine, AppendsAndCreates) {
 }
 
 TEST(AppendLogLine, LineIsLostWhenFileIsHeldOrDirectoryMissing) {
-  TempDir dir;
+  TTempDir dir;
   const std::string path = dir / "log.txt";
   EXPECT_FALSE(AppendLogLine(dir / "missing/log.txt", "x\r\n"));
 

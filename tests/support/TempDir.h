@@ -1,5 +1,6 @@
 #pragma once
-// A fresh directory under /tmp for one test, removed with everything in it.
+// A fresh directory under /tmp for one test, removed with everything in it
+// (permissions restored first, so tests may make it read-only).
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,21 +9,21 @@
 #include <stdexcept>
 #include <string>
 
-class TempDir {
+class TTempDir {
  public:
-  TempDir() {
+  TTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "skyvista-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
-  ~TempDir() {
+  ~TTempDir() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
 
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
