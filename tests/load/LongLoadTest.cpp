@@ -167,7 +167,7 @@ TEST(LongLoad, HundredThousandRequestsFromWrk) {
 
   TTempDir images;
   LoadImage().Save(images / "image.bin");
-  TChild server({SKYVISTA_LOAD_SERVER, images / "image.bin"});
+  TChild server({"/proc/self/exe", "--serve", images / "image.bin"});
   const std::string first = server.ReadLine();
   ASSERT_EQ(first.rfind("port ", 0), 0u) << first;
   const auto port = static_cast<uint16_t>(std::stoi(first.substr(5)));
@@ -237,3 +237,36 @@ TEST(LongLoad, HundredThousandRequestsFromWrk) {
 }
 
 }  // namespace
+
+// The serving path of the program in a process of its own, so that its
+// resident memory can be watched: `--serve IMAGE_PATH` serves the image:PATH
+// source on 127.0.0.1 and a free port, prints "port N", and on SIGTERM stops
+// and prints "served N" (the request count).
+static int Serve(const char* imagePath) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  try {
+    TServedProgram program(LoadIni(imagePath), false);
+    program.Start();
+    std::printf("port %u\n", program.Port());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    program.server->Stop();
+    std::printf("served %d\n", program.handler->RequestCount());
+    std::fflush(stdout);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--serve") return Serve(argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
